@@ -12,8 +12,8 @@ QString lastQueryError;
 
 // Looked at in this order: the service is reached over HTTPS, and OpenVPN
 // tunnels through the proxy with CONNECT, which is what an HTTPS proxy does.
-const char *const Variables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY",
-                                 "all_proxy", "ALL_PROXY"};
+const char *const Variables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy",
+                                 "HTTP_PROXY",  "all_proxy",   "ALL_PROXY"};
 
 std::optional<QString> fail(const QString &reason)
 {
@@ -41,14 +41,17 @@ std::optional<QString> SystemProxy::fromEnvironment(const QStringList &environme
         if (value.isEmpty())
             continue;
         // "http://user:secret@host:3128/" or just "host:3128".
-        const QUrl url(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value,
+        const QUrl url(value.contains(QLatin1String("://")) ? value
+                                                            : QStringLiteral("http://") + value,
                        QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty())
-            return fail(QStringLiteral("Malformed proxy setting in %1").arg(QLatin1String(variable)));
+            return fail(
+                QStringLiteral("Malformed proxy setting in %1").arg(QLatin1String(variable)));
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
             continue; // a SOCKS proxy is no HTTP proxy
-        return url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+        return url.port() < 0 ? url.host()
+                              : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
     }
     return QString();
 }
@@ -56,7 +59,8 @@ std::optional<QString> SystemProxy::fromEnvironment(const QStringList &environme
 std::optional<QString> SystemProxy::query()
 {
     lastQueryError.clear();
-    const std::optional<QString> fromEnv = fromEnvironment(QProcessEnvironment::systemEnvironment().toStringList());
+    const std::optional<QString> fromEnv =
+        fromEnvironment(QProcessEnvironment::systemEnvironment().toStringList());
     if (!fromEnv || !fromEnv->isEmpty())
         return fromEnv;
 
